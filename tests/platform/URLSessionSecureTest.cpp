@@ -9,23 +9,15 @@
 
 namespace {
 
-// Made for this test and trusted by it alone; good for 127.0.0.1 until 2126.
-const char privateKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgKl2f5PkenKdDaup4
-Q1QLXZYYmqtbNzf64fTEq28NsIqhRANCAARCc5So6M9pmzFwZrcqKe1jVY8Tcl9U
-q5HZVIfNkWk94tkeOcLTwq4fTJ+TpGjKaSOFLCSneeNQXfoX1+Z8Rc0u
------END PRIVATE KEY-----)";
-const char certificate[] = R"(-----BEGIN CERTIFICATE-----
-MIIBkTCCATagAwIBAgIUMh85jrYHN3giOkuLPDepH6iKx2IwCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTEyMjIzMjc0M1oYDzIxMjYxMDI5
-MjMyNzQzWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAARCc5So6M9pmzFwZrcqKe1jVY8Tcl9Uq5HZVIfNkWk94tkeOcLTwq4f
-TJ+TpGjKaSOFLCSneeNQXfoX1+Z8Rc0uo2QwYjAdBgNVHQ4EFgQUM5IZEZcN8rnN
-TCFjKAgN/Es2CUYwHwYDVR0jBBgwFoAUM5IZEZcN8rnNTCFjKAgN/Es2CUYwDwYD
-VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0kAMEYC
-IQCSJ/2Sj5eSB5mU1iE1sphUjhsds0eEWfHGyfWiOSeMQwIhAKoJhHh42R9PI+Pi
-YBnwMy0XQdNPrPUCMBAya49DnVoZ
------END CERTIFICATE-----)";
+// Made for these tests and trusted by them alone: a certificate for 127.0.0.1, good until 2126, and
+// its key.
+const QString pem = QStringLiteral(":/localhost.pem");
+
+QByteArray pemContent()
+{
+    QFile file(pem);
+    return file.open(QFile::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 /// Answers every request on a secure connection with the same bytes.
 class SecureServer : public QSslServer
@@ -34,8 +26,8 @@ public:
     explicit SecureServer(const QByteArray &answer)
     {
         QSslConfiguration configuration;
-        configuration.setLocalCertificate(QSslCertificate(certificate));
-        configuration.setPrivateKey(QSslKey(privateKey, QSsl::Ec));
+        configuration.setLocalCertificate(QSslCertificate(pemContent()));
+        configuration.setPrivateKey(QSslKey(pemContent(), QSsl::Ec));
         setSslConfiguration(configuration);
         connect(this, &QTcpServer::pendingConnectionAvailable, this, [this, answer] {
             QTcpSocket *socket = nextPendingConnection();
@@ -68,10 +60,9 @@ protected:
 
     void trust() const
     {
-        QFile file(temporary.filePath(QStringLiteral("trusted.pem")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(certificate);
-        qputenv("SSL_CERT_FILE", file.fileName().toUtf8());
+        const QString trusted = temporary.filePath(QStringLiteral("trusted.pem"));
+        ASSERT_TRUE(QFile::copy(pem, trusted));
+        qputenv("SSL_CERT_FILE", trusted.toUtf8());
     }
 
     void TearDown() override { SetUp(); }
