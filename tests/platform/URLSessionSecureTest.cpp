@@ -9,23 +9,15 @@
 
 namespace {
 
-// Made for this test and trusted by it alone; good for 127.0.0.1 until 2126.
-const char privateKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgKl2f5PkenKdDaup4
-Q1QLXZYYmqtbNzf64fTEq28NsIqhRANCAARCc5So6M9pmzFwZrcqKe1jVY8Tcl9U
-q5HZVIfNkWk94tkeOcLTwq4fTJ+TpGjKaSOFLCSneeNQXfoX1+Z8Rc0u
------END PRIVATE KEY-----)";
-const char certificate[] = R"(-----BEGIN CERTIFICATE-----
-MIIBkTCCATagAwIBAgIUMh85jrYHN3giOkuLPDepH6iKx2IwCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTEyMjIzMjc0M1oYDzIxMjYxMDI5
-MjMyNzQzWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAARCc5So6M9pmzFwZrcqKe1jVY8Tcl9Uq5HZVIfNkWk94tkeOcLTwq4f
-TJ+TpGjKaSOFLCSneeNQXfoX1+Z8Rc0uo2QwYjAdBgNVHQ4EFgQUM5IZEZcN8rnN
-TCFjKAgN/Es2CUYwHwYDVR0jBBgwFoAUM5IZEZcN8rnNTCFjKAgN/Es2CUYwDwYD
-VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0kAMEYC
-IQCSJ/2Sj5eSB5mU1iE1sphUjhsds0eEWfHGyfWiOSeMQwIhAKoJhHh42R9PI+Pi
-YBnwMy0XQdNPrPUCMBAya49DnVoZ
------END CERTIFICATE-----)";
+// Made for these tests and trusted by them alone: a certificate for 127.0.0.1, good until 2126, and
+// its key.
+const QString pem = QStringLiteral(":/localhost.pem");
+
+QByteArray pemContent()
+{
+    QFile file(pem);
+    return file.open(QFile::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 /// Answers every request on a secure connection with the same bytes.
 class SecureServer : public QSslServer
@@ -34,8 +26,8 @@ public:
     explicit SecureServer(const QByteArray &answer)
     {
         QSslConfiguration configuration;
-        configuration.setLocalCertificate(QSslCertificate(certificate));
-        configuration.setPrivateKey(QSslKey(privateKey, QSsl::Ec));
+        configuration.setLocalCertificate(QSslCertificate(pemContent()));
+        configuration.setPrivateKey(QSslKey(pemContent(), QSsl::Ec));
         setSslConfiguration(configuration);
         connect(this, &QTcpServer::pendingConnectionAvailable, this, [this, answer] {
             QTcpSocket *socket = nextPendingConnection();
@@ -50,7 +42,7 @@ public:
             if (socket->bytesAvailable() > 0)
                 reply();
         });
-        listening = listen(QHostAddress::LocalHost);
+        EXPECT_TRUE(listen(QHostAddress::LocalHost));
     }
 
     [[nodiscard]] QByteArray address() const
@@ -58,7 +50,6 @@ public:
         return "https://127.0.0.1:" + QByteArray::number(serverPort()) + "/";
     }
 
-    bool listening = false;
     int requests = 0;
 };
 
@@ -69,22 +60,12 @@ protected:
 
     void trust() const
     {
-        QFile file(temporary.filePath(QStringLiteral("trusted.pem")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(certificate);
-        qputenv("SSL_CERT_FILE", file.fileName().toUtf8());
+        const QString trusted = temporary.filePath(QStringLiteral("trusted.pem"));
+        ASSERT_TRUE(QFile::copy(pem, trusted));
+        qputenv("SSL_CERT_FILE", trusted.toUtf8());
     }
 
-    void TearDown() override
-    {
-        if (m_before.isNull())
-            qunsetenv("SSL_CERT_FILE");
-        else
-            qputenv("SSL_CERT_FILE", m_before);
-    }
-
-private:
-    const QByteArray m_before = qgetenv("SSL_CERT_FILE");
+    void TearDown() override { SetUp(); }
 };
 
 const char greeting[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
@@ -93,7 +74,6 @@ TEST_F(URLSessionSecureTest, FollowsARedirectFromHttp)
 {
     trust();
     const SecureServer secure(greeting);
-    ASSERT_TRUE(secure.listening);
     server.serve("/file", FaultServer::Reply::redirect(secure.address()));
     const Told told = download("/file");
     EXPECT_EQ(told.errorText(), QString());
@@ -107,7 +87,6 @@ TEST_F(URLSessionSecureTest, FollowsNoRedirectToHttp)
     server.serve("/file", "in the clear");
     const SecureServer secure("HTTP/1.1 302 Found\r\nLocation: " + server.url("/file").toEncoded()
                               + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(secure.listening);
     const Told told = download(QUrl(QString::fromLatin1(secure.address())));
     EXPECT_FALSE(told.errorText().isEmpty());
     EXPECT_FALSE(told.response);
@@ -118,7 +97,6 @@ TEST_F(URLSessionSecureTest, FollowsNoRedirectToHttp)
 TEST_F(URLSessionSecureTest, TrustsNoUnknownServer)
 {
     const SecureServer secure(greeting);
-    ASSERT_TRUE(secure.listening);
     const Told told = download(QUrl(QString::fromLatin1(secure.address())));
     EXPECT_FALSE(told.errorText().isEmpty());
     EXPECT_FALSE(told.response);
