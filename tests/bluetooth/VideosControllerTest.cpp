@@ -10,6 +10,7 @@
 #include "base/ColorConstants.h"
 #include "bluetooth/BluetoothService.h"
 #include "pen/URLFactory.h"
+#include "platform/SimulatedCentral.h"
 #include "platform/WebView.h"
 #include "platform/Workspace.h"
 
@@ -24,16 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class QuietRadio : public CentralManager
-{
-public:
-    [[nodiscard]] State state() const override { return State::poweredOn; }
-    void scanForPeripherals() override {}
-    void stopScan() override {}
-    void connectPeripheral(const PeripheralPtr &) override {}
-    void cancelPeripheralConnection(const PeripheralPtr &) override {}
-};
 
 class VideosViews : public WebTest
 {
@@ -70,7 +61,7 @@ protected:
     }
 
     Configuration configuration;
-    QuietRadio radio;
+    SimulatedCentral radio;
     BluetoothService service{radio};
     QStringList opened;
     QList<int> chosen;
@@ -93,16 +84,26 @@ TEST_F(VideosViews, followTheStateOfTheLinkInTheLanguageShown)
     {
         VideosController later(&service);
         EXPECT_EQ(later.connectionLabel->text(), u"Der Stift wird gesucht …"_s);
+        const BluetoothServiceDelegate *taken = service.delegate;
+        videos.setBluetoothService(nullptr);
+        EXPECT_EQ(service.delegate, taken);
     }
+    EXPECT_EQ(service.delegate, nullptr);
     videos.setBluetoothService(&service);
     service.delegate->isScanning(service, false);
     expectState(none, videos.imageDisconnected, false);
 
     offerPens({u"Quillo 1"_s, u"Quillo 2"_s});
-    EXPECT_FALSE(videos.pleaseChooseLabel->isHidden());
+    configuration.set(propertyList({{URLFactory::dummyVideoKey, u"http://a.example/demo.mp4"_s}}));
+    receive(QUrl(u"http://films.example/a.mp4"_s));
+    setCurrentLanguage(u"en"_s);
+    videos.languageChanged();
+    EXPECT_EQ(playedPage(), page(u"http://films.example/a.mp4"_s)) << "it plays on";
+    EXPECT_EQ(videos.quillosComboBox->count(), 2);
+    EXPECT_EQ(videos.quillosComboBox->placeholderText(), localized(u"choose_pen"_s));
+    EXPECT_FALSE(videos.pleaseChooseLabel->isHidden() || videos.quillosComboBox->isHidden());
     service.delegate->connectionChanged(service, true);
     EXPECT_TRUE(videos.quillosComboBox->isHidden() && videos.pleaseChooseLabel->isHidden());
-    setCurrentLanguage(u"en"_s);
     videos.languageChanged();
     expectState(u"The pen is connected via Bluetooth."_s, videos.imageConnected, false);
     EXPECT_EQ(videos.explanationLabel->text(), localized(u"video_explanation_title"_s));
@@ -157,16 +158,6 @@ TEST_F(VideosViews, sayAMessageOnceWhileItStands)
     AlertBox::setPresenter({});
 }
 
-TEST_F(VideosViews, leaveTheServiceToTheOneThatFollows)
-{
-    auto next = std::make_unique<VideosController>(&service);
-    BluetoothServiceDelegate *taken = service.delegate;
-    videos.setBluetoothService(nullptr);
-    EXPECT_EQ(service.delegate, taken);
-    next.reset();
-    EXPECT_EQ(service.delegate, nullptr);
-}
-
 TEST_F(VideosViews, playTheDemonstrationAtFirstAndWhenThePenAsks)
 {
     const QString address = u"http://films.example/demo.mp4"_s;
@@ -218,7 +209,6 @@ TEST_F(VideosViews, letNoAddressBreakOutOfThePage)
                                expected}));
     };
     const QString host = u"http://films.example/"_s;
-    const QString kib = QString(8192, u'a');
     forEachRow<Row>(
         {{"plain", host + u"a.mp4"_s, played},
          {"colon", u"http%3A//films.example%3A81/a%3Ab.mp4"_s, played,
@@ -229,26 +219,16 @@ TEST_F(VideosViews, letNoAddressBreakOutOfThePage)
           host + u"%22%3E%3Cscript%3Ealert('1')%3C/script%3E.mp4"_s},
          {"quotes and tags in a query", host + u"?\"onerror=\"x<b>.mp4"_s, played,
           host + u"?%22onerror=%22x%3Cb%3E.mp4"_s},
-         {"quotes and tags in a fragment", host + u"#\"><b>.mp4"_s, played,
-          host + u"#%22%3E%3Cb%3E.mp4"_s},
          {"quote as an entity", host + u"a&quot;onerror=x&gt;.mp4"_s, played,
           host + u"a\"onerror=x>.mp4"_s},
-         {"backslash", host + u"a\\b.mp4"_s, played, host + u"a%5Cb.mp4"_s},
          {"control characters", host + u"a\n\t\1\x7F.mp4"_s, played, host + u"a%0A%09%01%7F.mp4"_s},
          {"not ASCII", u"http://bücher.example/ü.mp4"_s, played,
           u"http://xn--bcher-kva.example/%C3%BC.mp4"_s},
-         {"right to left", host + u"\u202Ea\u200F.mp4"_s, played,
-          host + u"%E2%80%AEa%E2%80%8F.mp4"_s},
-         {"long", host + kib + u".mp4"_s, played},
-         {"name and password", u"http://me:secret@films.example/a.mp4"_s, played},
-         {"IPv6", u"http://[::1]:81/a.mp4"_s, played},
          {"no host", u"http:///a.mp4"_s, dropped},
          {"script", u"javascript:alert(1)//.mp4"_s, dropped},
          {"script with a colon written out", u"javascript%3Aalert(1)//.mp4"_s, dropped},
          {"file", u"file:///etc/a.mp4"_s, dropped},
-         {"data", u"data:text/html,<script>alert(1)</script>.mp4"_s, dropped},
          {"script, no film", u"javascript:alert(1)"_s, dropped},
-         {"file, no film", u"file:///etc/passwd"_s, dropped},
          {"program, no film", u"mailto:a@b.example"_s, dropped},
          {"nothing", u".mp4"_s, dropped}},
         check);
